@@ -212,6 +212,58 @@ TEST_F(QuintalevaCliTest, GenerarAddsToAnExistingDatabaseWithoutReusingKeysOrFol
               0);
 }
 
+TEST_F(QuintalevaCliTest, TwoGenerarRunsAtOnceNeverStoreOneFolioTwice) {
+    const std::string path = dir.file("dos cajas.mdb");
+    ASSERT_EQ(run({"generar", path, "--documentos", "10", "--clientes", "3", "--articulos", "5"}).exitCode, 0);
+    // Both runs write the same series at the same time, each in its own process.
+    std::string one = quote(program) + " generar " + quote(path) + " --documentos 1500 --clientes 0 --articulos 0";
+    const std::string both = "(" + one + " --semilla 1 >/dev/null 2>" + quote(dir.file("e1")) + " & " + one +
+                             " --semilla 2 >/dev/null 2>" + quote(dir.file("e2")) +
+                             " & wait %1; a=$?; wait %2; b=$?; exit $((a + b)))";
+    const int status = std::system(("bash -c " + quote(both)).c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << ScratchDir::readAll(dir.file("e1")) << ScratchDir::readAll(dir.file("e2"));
+
+    auto db = Database::open(path);
+    auto count = [&](const std::string& sql) {
+        Statement st = db->prepare(sql);
+        EXPECT_TRUE(st.step()) << sql;
+        return st.integer(0);
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM Documentos"), 3010);
+    // Each series goes on without a gap and without a repeat: its folios are 1..n.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT Serie FROM Documentos GROUP BY Serie "
+                     "HAVING count(*) <> max(Folio) OR count(DISTINCT Folio) <> count(*) OR min(Folio) <> 1)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM Documentos d WHERE NOT EXISTS "
+                    "(SELECT 1 FROM Detalles l WHERE l.Id_Documento = d.Id_Documento)"),
+              0);
+}
+
+TEST_F(QuintalevaCliTest, CopiarCopiesAWholeDatabaseAndNeverOverwrites) {
+    const std::string from = dir.file("origen.mdb"), to = dir.file("copia.mdb");
+    ASSERT_EQ(run({"generar", from, "--documentos", "300", "--clientes", "20", "--articulos", "30"}).exitCode, 0);
+    const CliResult r = run({"copiar", from, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Copia terminada"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Documentos         300  Importe="), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Copiando Detalles: "), std::string::npos) << r.err;
+    EXPECT_EQ(run({"info", to}).out.substr(run({"info", to}).out.find("Versión")),
+              run({"info", from}).out.substr(run({"info", from}).out.find("Versión")));
+
+    const std::string before = ScratchDir::readAll(to);
+    const CliResult again = run({"copiar", from, to});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("ya existe"), std::string::npos) << again.err;
+    EXPECT_TRUE(ScratchDir::readAll(to) == before);
+    EXPECT_EQ(run({"copiar", from}).exitCode, 1);
+    // A server that does not answer: a message, and nothing written anywhere.
+    const CliResult server = run({"copiar", "postgresql://nadie:secreto@127.0.0.1:1/tienda", dir.file("de-servidor.mdb")});
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_EQ(server.err.find("secreto"), std::string::npos) << server.err;
+    EXPECT_FALSE(fs::exists(dir.file("de-servidor.mdb")));
+}
+
 TEST_F(QuintalevaCliTest, InfoListsTheRepeatedFoliosOfAnOlderFile) {
     const std::string path = dir.file("repetidos.mdb");
     {
