@@ -4,9 +4,10 @@
 #include "config/Import13.h"
 #include "config/OldDatabaseProcess.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/Statement.h"
 #include "support/LoopingOldFile.h"
-#include "support/ScratchDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -57,22 +58,31 @@ protected:
         return r;
     }
 
+    // A database for generar: a file it makes itself, or on a server the one crear fills first.
+    std::string forGenerar(const TestDatabase& db) {
+        if (TestDatabase::onServer()) {
+            EXPECT_EQ(run({"crear", db.location()}).exitCode, 0);
+        }
+        return db.location();
+    }
+
     std::string program;
     ScratchDir dir;
 };
 
 TEST_F(QuintalevaCliTest, CrearMakesADatabaseOnceAndInfoDescribesIt) {
-    const std::string path = dir.file("nueva base.mdb");
+    const TestDatabase db("nueva base");
+    const std::string path = db.location();
     const CliResult made = run({"crear", path});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     EXPECT_NO_THROW(Database::open(path));
 
-    const std::string before = ScratchDir::readAll(path);
+    const std::string before = TestDatabase::onServer() ? run({"info", path}).out : ScratchDir::readAll(path);
     const CliResult again = run({"crear", path});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.err.find("Error: "), std::string::npos) << again.err;
-    EXPECT_NE(again.err.find("ya existe"), std::string::npos) << again.err;
-    EXPECT_TRUE(ScratchDir::readAll(path) == before);
+    EXPECT_NE(again.err.find(TestDatabase::onServer() ? "ya tiene tablas" : "ya existe"), std::string::npos) << again.err;
+    EXPECT_TRUE((TestDatabase::onServer() ? run({"info", path}).out : ScratchDir::readAll(path)) == before);
 
     const CliResult info = run({"info", path});
     EXPECT_EQ(info.exitCode, 0) << info.err;
@@ -82,6 +92,7 @@ TEST_F(QuintalevaCliTest, CrearMakesADatabaseOnceAndInfoDescribesIt) {
     EXPECT_NE(info.out.find("CamposExtras   10"), std::string::npos) << info.out;
 }
 
+// About files by nature: a file of another kind, and one that is not there.
 TEST_F(QuintalevaCliTest, InfoRefusesAFileThatIsNotOurs) {
     const std::string path = dir.file("texto.mdb");
     ScratchDir::writeAll(path, std::string(4096, 'x'));
@@ -104,9 +115,10 @@ TEST_F(QuintalevaCliTest, LetraWritesTheAmountInWords) {
     EXPECT_EQ(r.out, "Numero fuera de rango!\n");
 
     // The currency words of a database replace the defaults.
-    const std::string path = dir.file("dolares.mdb");
+    const TestDatabase dolares("dolares");
+    const std::string path = dolares.location();
     {
-        auto db = Database::create(path);
+        auto db = dolares.create();
         db->execute("UPDATE General SET Moneda = ?, Postfijo = ?", {std::string("DÓLARES"), std::string("USD")});
     }
     r = run({"letra", "21", "--base", path});
@@ -134,15 +146,16 @@ TEST_F(QuintalevaCliTest, MistakesGiveAMessageAndAnExitCode) {
 namespace {
 
 TEST_F(QuintalevaCliTest, GenerarFillsAndImprimirPrintsAStoredDocumentToPdf) {
-    const std::string path = dir.file("volumen.mdb");
+    const TestDatabase volumen("volumen");
+    const std::string path = forGenerar(volumen);
     const CliResult made = run({"generar", path, "--documentos", "30", "--clientes", "5", "--articulos", "10"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     {
         auto db = Database::open(path);
-        Statement st = db->prepare("SELECT count(*), sum(Cancelada <> 0) FROM Documentos");
+        Statement st = db->prepare("SELECT count(*) FROM Documentos");
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.integer(0), 30);
-        Statement lines = db->prepare("SELECT min(n), max(n) FROM (SELECT count(*) AS n FROM Detalles GROUP BY Id_Documento)");
+        Statement lines = db->prepare("SELECT min(n), max(n) FROM (SELECT count(*) AS n FROM Detalles GROUP BY Id_Documento) AS t");
         ASSERT_TRUE(lines.step());
         EXPECT_GE(lines.integer(0), 1);
         EXPECT_LE(lines.integer(1), 30);
@@ -184,7 +197,8 @@ TEST_F(QuintalevaCliTest, GenerarFillsAndImprimirPrintsAStoredDocumentToPdf) {
 }
 
 TEST_F(QuintalevaCliTest, GenerarAddsToAnExistingDatabaseWithoutReusingKeysOrFolios) {
-    const std::string path = dir.file("otra vez.mdb");
+    const TestDatabase otraVez("otra vez");
+    const std::string path = forGenerar(otraVez);
     const std::vector<std::string> options = {"--documentos", "40", "--clientes", "3", "--articulos", "5"};
     auto generar = [&](const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"generar", path};
@@ -208,12 +222,13 @@ TEST_F(QuintalevaCliTest, GenerarAddsToAnExistingDatabaseWithoutReusingKeysOrFol
     EXPECT_EQ(count("SELECT count(*) FROM Documentos"), 120);
     EXPECT_EQ(count("SELECT count(*) FROM Articulos"), 10);
     EXPECT_EQ(count("SELECT count(*) FROM (SELECT Serie, Folio FROM Documentos GROUP BY Serie, Folio "
-                    "HAVING count(*) > 1)"),
+                    "HAVING count(*) > 1) AS t"),
               0);
 }
 
 TEST_F(QuintalevaCliTest, TwoGenerarRunsAtOnceNeverStoreOneFolioTwice) {
-    const std::string path = dir.file("dos cajas.mdb");
+    const TestDatabase dosCajas("dos cajas");
+    const std::string path = forGenerar(dosCajas);
     ASSERT_EQ(run({"generar", path, "--documentos", "10", "--clientes", "3", "--articulos", "5"}).exitCode, 0);
     // Both runs write the same series at the same time, each in its own process.
     std::string one = quote(program) + " generar " + quote(path) + " --documentos 1500 --clientes 0 --articulos 0";
@@ -233,7 +248,7 @@ TEST_F(QuintalevaCliTest, TwoGenerarRunsAtOnceNeverStoreOneFolioTwice) {
     EXPECT_EQ(count("SELECT count(*) FROM Documentos"), 3010);
     // Each series goes on without a gap and without a repeat: its folios are 1..n.
     EXPECT_EQ(count("SELECT count(*) FROM (SELECT Serie FROM Documentos GROUP BY Serie "
-                     "HAVING count(*) <> max(Folio) OR count(DISTINCT Folio) <> count(*) OR min(Folio) <> 1)"),
+                     "HAVING count(*) <> max(Folio) OR count(DISTINCT Folio) <> count(*) OR min(Folio) <> 1) AS t"),
               0);
     EXPECT_EQ(count("SELECT count(*) FROM Documentos d WHERE NOT EXISTS "
                     "(SELECT 1 FROM Detalles l WHERE l.Id_Documento = d.Id_Documento)"),
@@ -241,7 +256,8 @@ TEST_F(QuintalevaCliTest, TwoGenerarRunsAtOnceNeverStoreOneFolioTwice) {
 }
 
 TEST_F(QuintalevaCliTest, CopiarCopiesAWholeDatabaseAndNeverOverwrites) {
-    const std::string from = dir.file("origen.mdb"), to = dir.file("copia.mdb");
+    const TestDatabase origen("origen"), copia("copia");
+    const std::string from = forGenerar(origen), to = copia.location();
     ASSERT_EQ(run({"generar", from, "--documentos", "300", "--clientes", "20", "--articulos", "30"}).exitCode, 0);
     const CliResult r = run({"copiar", from, to});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -251,11 +267,11 @@ TEST_F(QuintalevaCliTest, CopiarCopiesAWholeDatabaseAndNeverOverwrites) {
     EXPECT_EQ(run({"info", to}).out.substr(run({"info", to}).out.find("Versión")),
               run({"info", from}).out.substr(run({"info", from}).out.find("Versión")));
 
-    const std::string before = ScratchDir::readAll(to);
+    const std::string before = TestDatabase::onServer() ? run({"info", to}).out : ScratchDir::readAll(to);
     const CliResult again = run({"copiar", from, to});
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("ya existe"), std::string::npos) << again.err;
-    EXPECT_TRUE(ScratchDir::readAll(to) == before);
+    EXPECT_NE(again.err.find(TestDatabase::onServer() ? "ya tiene tablas" : "ya existe"), std::string::npos) << again.err;
+    EXPECT_TRUE((TestDatabase::onServer() ? run({"info", to}).out : ScratchDir::readAll(to)) == before);
     EXPECT_EQ(run({"copiar", from}).exitCode, 1);
     // A server that does not answer: a message, and nothing written anywhere.
     const CliResult server = run({"copiar", "postgresql://nadie:secreto@127.0.0.1:1/tienda", dir.file("de-servidor.mdb")});
@@ -265,10 +281,11 @@ TEST_F(QuintalevaCliTest, CopiarCopiesAWholeDatabaseAndNeverOverwrites) {
 }
 
 TEST_F(QuintalevaCliTest, InfoListsTheRepeatedFoliosOfAnOlderFile) {
-    const std::string path = dir.file("repetidos.mdb");
+    const TestDatabase repetidos("repetidos");
+    const std::string path = repetidos.location();
     {
         // A file made before the unique keys, with a folio and a payment number stored twice.
-        auto db = Database::create(path);
+        auto db = repetidos.create();
         db->execute("DROP INDEX Documentos_Folio");
         db->execute("DROP INDEX Cobros_NumPago");
         db->execute("INSERT INTO Documentos (Id_Documento, Serie, Folio) VALUES (1, 'A', 7), (2, 'A', 7), (3, NULL, 8)");
@@ -281,8 +298,9 @@ TEST_F(QuintalevaCliTest, InfoListsTheRepeatedFoliosOfAnOlderFile) {
     EXPECT_NE(r.out.find("  000008 pago 1: 2 pagos"), std::string::npos) << r.out;
 
     // A file of ours made with the keys has nothing to list.
-    ASSERT_EQ(run({"crear", dir.file("limpia.mdb")}).exitCode, 0);
-    EXPECT_EQ(run({"info", dir.file("limpia.mdb")}).out.find("repetidos"), std::string::npos);
+    const TestDatabase limpia("limpia");
+    ASSERT_EQ(run({"crear", limpia.location()}).exitCode, 0);
+    EXPECT_EQ(run({"info", limpia.location()}).out.find("repetidos"), std::string::npos);
 }
 
 } // namespace
@@ -292,24 +310,33 @@ namespace {
 const std::string kOldFixture =
     (std::filesystem::path(QUINTALEVA_FIXTURES) / "v13" / "ejemplo.mdb").string();
 
-// Every row of the tables an import writes, each value quoted as the engine stores it.
+// Every row of the tables an import writes in key order, each value with its type as the engine
+// gives it back.
 std::string Dump(Database& db) {
     std::string out;
     for (const char* table : {"Articulos", "Clientes", "Impuestos", "Formatos"}) {
+        const TableDef& def = Schema::table(table);
         std::string columns;
-        Statement info = db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')");
-        while (info.step())
-            columns += (columns.empty() ? "quote(\"" : " || '|' || quote(\"") + info.text(0) + "\")";
-        Statement rows = db.prepare("SELECT " + columns + " FROM " + table + " ORDER BY rowid");
-        while (rows.step())
-            out += std::string(table) + ": " + rows.text(0) + "\n";
+        for (const ColumnDef& c : def.columns)
+            columns += (columns.empty() ? "\"" : ", \"") + c.name + "\"";
+        Statement rows = db.prepare("SELECT " + columns + " FROM " + table + " ORDER BY " + def.columns.front().name);
+        while (rows.step()) {
+            out += table;
+            for (int i = 0; i < static_cast<int>(def.columns.size()); ++i) {
+                const DbValue v = rows.column(i);
+                out += std::holds_alternative<std::string>(v) ? "|'" + valueToText(v) + "'"
+                                                              : "|" + std::to_string(v.index()) + ":" + valueToText(v);
+            }
+            out += "\n";
+        }
     }
     return out;
 }
 
 TEST_F(QuintalevaCliTest, ImportarWritesTheSameRowsAsTheProgramsImport) {
     ::setenv(COldDatabaseProcess::kProgramEnv, QUINTALEVA_LECTOR13_PATH, 0);
-    const std::string byCli = dir.file("terminal.mdb"), byProgram = dir.file("programa.mdb");
+    const TestDatabase terminal("terminal"), programa("programa");
+    const std::string byCli = terminal.location(), byProgram = programa.location();
     ASSERT_EQ(run({"crear", byCli}).exitCode, 0);
     ASSERT_EQ(run({"crear", byProgram}).exitCode, 0);
 
@@ -338,7 +365,8 @@ TEST_F(QuintalevaCliTest, ImportarWritesTheSameRowsAsTheProgramsImport) {
 }
 
 TEST_F(QuintalevaCliTest, ImportarRefusesADamagedFileQuietlyAndWritesNothing) {
-    const std::string path = dir.file("q.mdb");
+    const TestDatabase q("q");
+    const std::string path = q.location();
     ASSERT_EQ(run({"crear", path}).exitCode, 0);
     const std::string before = Dump(*Database::open(path));
 
